@@ -13,6 +13,7 @@ compiled here with javac and jar at test time.
 """
 
 import os
+import re
 import shlex
 import shutil
 import signal
@@ -789,9 +790,10 @@ class RuntimeServicesTest(LinuxTestCase):
             print("SKIPPED (Java 25): " + (reason or "%s has no bin/jlink" % newer), flush=True)
         return found
 
-    def make(self, jdk, name, extra=()):
+    def make(self, jdk, name, extra=(), app=None):
         output = os.path.join(self.work, name)
-        result = run_tool(["--name", name, "--input", self.services, "--main-jar", "services.jar",
+        source, jar = app or (self.services, "services.jar")
+        result = run_tool(["--name", name, "--input", source, "--main-jar", jar,
                            "--launchers", self.launchers, "--output", output, "--jdk", jdk] + list(extra))
         code, stdout, stderr = result
         self.assertEqual(code, 0, stdout + stderr)
@@ -839,6 +841,22 @@ class RuntimeServicesTest(LinuxTestCase):
                 self.assertEqual(tree(os.path.join(again, "runtime")), tree(runtime))
                 print("Java %d: runtime %.1f MB; first image %.1f s, second %.1f s" % (version, size / 1e6, first,
                                                                                      second), flush=True)
+
+    def test_the_archive_holds_what_xml_and_logging_load_at_start(self):
+        for version, jdk in self.jdks():
+            with self.subTest(java=version):
+                output, _, _ = self.make(jdk, "Report%d" % version, app=(inputs.report, "report.jar"))
+                completed = subprocess.run(
+                    [os.path.join(output, "runtime", "bin", "java"), "-Xshare:on", "-Xlog:class+load",
+                     "-cp", os.path.join(output, "app", "report.jar"), "Report"],
+                    capture_output=True, timeout=120)
+                self.assertEqual(completed.returncode, 0, completed.stderr)
+                self.assertIn(b"xml=hello", completed.stdout)
+                sources = dict(re.findall(r"\] (\S+) source: (.+)", completed.stdout.decode()))
+                for name in ("com.sun.org.apache.xerces.internal.jaxp.DocumentBuilderFactoryImpl",
+                             "com.sun.org.apache.xerces.internal.dom.DeferredDocumentImpl",
+                             "java.util.logging.LogManager"):
+                    self.assertEqual(sources.get(name), "shared objects file", name)
 
     def test_a_distribution_jar_runs_as_shipped(self):
         jdk = os.path.dirname(os.path.dirname(os.path.realpath(JAVA)))

@@ -155,7 +155,8 @@ record Jdk(Path home, Path jmods, boolean external, String platform, Runtime.Ver
     return Programs.run(new ProcessBuilder(command), guard, TOOL_TIMEOUT, name);
   }
 
-  private static Path tool(Path home, String name) {
+  /** A program of a JDK's or runtime's bin directory, with the .exe of a Windows one. */
+  static Path tool(Path home, String name) {
     Path unix = home.resolve("bin").resolve(name);
     Path windows = home.resolve("bin").resolve(name + ".exe");
     return Files.exists(windows) && !Files.exists(unix) ? windows : unix;

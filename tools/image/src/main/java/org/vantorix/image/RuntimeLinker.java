@@ -52,6 +52,8 @@ final class RuntimeLinker {
   private final PrintWriter out;
   private final boolean verbose;
   private final List<String> notes = new ArrayList<>();
+  private final Set<String> unarchived = new TreeSet<>();
+  private long otherWarnings;
 
   private RuntimeLinker(Plan.Linked linked, Guard guard, PrintWriter out, boolean verbose) {
     this.linked = linked;
@@ -75,7 +77,8 @@ final class RuntimeLinker {
     if (cache == null) {
       notes.add(opened.problem() + ": the runtime is linked without the cache");
     }
-    String key = RuntimeCache.key(linked, shrinker.describe());
+    String key =
+        RuntimeCache.key(linked, shrinker.describe() + " " + ArchiveTraining.describe(linked));
     long started = System.nanoTime();
     if (cache != null) {
       Path entry = cache.find(key);
@@ -99,7 +102,17 @@ final class RuntimeLinker {
     }
     try {
       Path output = staging == null ? runtime : staging.resolve("runtime");
-      link(output);
+      String linkOutput = link(output);
+      guard.check();
+      ArchiveTraining.Outcome trained =
+          ArchiveTraining.train(linked, output, guard, out, verbose);
+      // The archive's warnings are those of the step that made the archive the runtime keeps.
+      archiveWarnings(trained.replaced() ? trained.output() : linkOutput);
+      if (trained.problem() != null) {
+        notes.add(
+            "the class-data archive holds only the JDK's default classes: " + trained.problem());
+      }
+      noteUnarchived();
       guard.check();
       shrinker.shrink(output);
       Map<String, Long> sizes = measure(output);
@@ -126,7 +139,8 @@ final class RuntimeLinker {
     }
   }
 
-  private void link(Path output) {
+  /** Links the runtime into {@code output}; returns jlink's lines. */
+  private String link(Path output) {
     List<String> args = new ArrayList<>(linked.options());
     args.addAll(List.of("--output", output.toString()));
     out.printf(
@@ -147,10 +161,12 @@ final class RuntimeLinker {
     if (result.code() != 0) {
       throw Refusal.of("jlink failed: %s", result.lastLine());
     }
-    // The class-data step names each class it could not archive, some more than once.
-    Set<String> unarchived = new TreeSet<>();
-    long other = 0;
-    for (String line : (result.out() + "\n" + result.err()).split("\n")) {
+    return result.out() + "\n" + result.err();
+  }
+
+  /** Gathers the classes that a class-data step names as not archived, some more than once. */
+  private void archiveWarnings(String output) {
+    for (String line : output.split("\n")) {
       if (!line.contains("[warning][cds")) {
         continue;
       }
@@ -158,16 +174,21 @@ final class RuntimeLinker {
       if (named.find()) {
         unarchived.add(named.group(1).replace('/', '.'));
       } else {
-        other++;
+        otherWarnings++;
       }
     }
-    if ((!unarchived.isEmpty() || other > 0) && !verbose) {
+  }
+
+  /** The class-data steps' warnings as one note, unless --verbose showed them all. */
+  private void noteUnarchived() {
+    if ((!unarchived.isEmpty() || otherWarnings > 0) && !verbose) {
       notes.add(
           String.format(
               "the class-data archive leaves out %d classes of the JDK's list that this runtime"
                   + " does not have or cannot archive%s; the runtime loads what it needs of them"
-                  + " as without an archive (--verbose shows jlink's lines)",
-              unarchived.size(), other == 0 ? "" : String.format(" (and %d other warnings)", other)));
+                  + " as without an archive (--verbose shows the archive step's lines)",
+              unarchived.size(),
+              otherWarnings == 0 ? "" : String.format(" (and %d other warnings)", otherWarnings)));
     }
   }
 
