@@ -180,6 +180,8 @@ final class ArchiveTraining {
       if (dump.code() != 0 || !Files.isRegularFile(dumped)) {
         return new Outcome(output, "the archive step failed: " + dump.lastLine(), false);
       }
+      // A JVM writes its archives read-only, which Windows will not replace.
+      archive.toFile().setWritable(true);
       Files.move(dumped, archive, StandardCopyOption.REPLACE_EXISTING);
       return new Outcome(output, null, true);
     } catch (IOException e) {
