@@ -1,8 +1,10 @@
 package org.vantorix.image;
 
+import java.io.File;
 import java.io.IOException;
 import java.io.InputStream;
 import java.io.PrintWriter;
+import java.net.URI;
 import java.net.URISyntaxException;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
@@ -16,11 +18,13 @@ import java.util.ArrayList;
 import java.util.Collections;
 import java.util.HexFormat;
 import java.util.HashSet;
+import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
 import java.util.Set;
 import java.util.SortedMap;
 import java.util.TreeMap;
+import java.util.TreeSet;
 import java.util.stream.Stream;
 import org.vantorix.image.base.Guard;
 import org.vantorix.image.base.Host;
@@ -37,7 +41,7 @@ import org.vantorix.image.base.Refusal;
  *
  * <p>Only for runtimes that run on this machine (those that get an archive at all), and only for
  * the modules below; a runtime without them keeps jlink's archive as it is. When the training
- * cannot run, the runtime keeps jlink's archive, and a note says why.
+ * cannot run, the runtime keeps jlink's archives, and a note says why.
  */
 final class ArchiveTraining {
   private static final String PACKAGE = "org.vantorix.image.training.";
@@ -78,8 +82,8 @@ final class ArchiveTraining {
   }
 
   /**
-   * What the training does, for the runtime cache's key: the classes run and their bytes, so that
-   * a runtime trained by another version of them is not reused.
+   * What the training does, for the runtime cache's key: the classes run and their bytes, and
+   * this class's own, so that a runtime trained by another version of either is not reused.
    */
   static String describe(Plan.Linked linked) {
     List<String> classes = linked.archive() ? classesFor(linked.modules()) : List.of();
@@ -92,6 +96,7 @@ final class ArchiveTraining {
         digest.update(resource(name));
       }
       digest.update(resource(PACKAGE + "Training"));
+      digest.update(resource(ArchiveTraining.class.getName()));
       return "training=" + classes + " " + HexFormat.of().formatHex(digest.digest(), 0, 8);
     } catch (NoSuchAlgorithmException e) {
       throw new IllegalStateException(e);
@@ -138,21 +143,35 @@ final class ArchiveTraining {
     return space < 0 ? stripped : stripped.substring(0, space);
   }
 
-  /** Trains the archive of the runtime in {@code runtime}, which jlink has just made. */
+  /** Trains the archives of the runtime in {@code runtime}, which jlink has just made. */
   static Outcome train(
       Plan.Linked linked, Path runtime, Guard guard, PrintWriter out, boolean verbose) {
     List<String> classes = linked.archive() ? classesFor(linked.modules()) : List.of();
-    Path archive = runtime.resolve("lib/server").resolve(LinkPlan.DEFAULT_ARCHIVE);
+    return train(classes, linked.archives(), runtime, guard, out, verbose);
+  }
+
+  /**
+   * Runs the training classes on the runtime and dumps each of its archives named again. A
+   * failure leaves every archive as jlink made it and says why; only an interruption or the
+   * guard's abort ends the tool.
+   */
+  static Outcome train(
+      List<String> classes, Set<String> archives, Path runtime, Guard guard, PrintWriter out,
+      boolean verbose) {
+    Path server = runtime.resolve("lib/server");
     Path defaults = runtime.resolve("lib/classlist");
-    if (classes.isEmpty() || !Files.isRegularFile(archive) || !Files.isRegularFile(defaults)) {
+    if (classes.isEmpty() || !Files.isRegularFile(server.resolve(LinkPlan.DEFAULT_ARCHIVE))
+        || !Files.isRegularFile(defaults)) {
       return Outcome.kept(null);
     }
     Path code = ownCode();
     if (code == null) {
-      return Outcome.kept("the tool's training classes are not in a jar or directory");
+      return Outcome.kept("the tool's training classes are not in a jar or directory of their own");
     }
     Path java = Jdk.tool(runtime, "java");
     Path work = null;
+    // Each archive dumped again, and the archive it replaces.
+    Map<Path, Path> dumped = new LinkedHashMap<>();
     try {
       work = Files.createTempDirectory("vantorix-training-");
       Path loaded = work.resolve("loaded.classlist");
@@ -161,8 +180,11 @@ final class ArchiveTraining {
           PACKAGE + "Training"));
       trainArgs.addAll(classes);
       Programs.Result trained = run(java, trainArgs, guard, out, verbose, "training");
-      if (trained.code() != 0 || !Files.isRegularFile(loaded)) {
-        return Outcome.kept("the training run failed: " + trained.lastLine());
+      if (trained.code() != 0) {
+        return Outcome.kept("the training run failed: " + reason(trained));
+      }
+      if (!Files.isRegularFile(loaded)) {
+        return Outcome.kept("the training run wrote no list of the classes it loaded");
       }
       Path list = work.resolve("archive.classlist");
       Files.write(
@@ -171,26 +193,62 @@ final class ArchiveTraining {
               Files.readAllLines(defaults, StandardCharsets.UTF_8),
               Files.readAllLines(loaded, StandardCharsets.UTF_8)),
           StandardCharsets.UTF_8);
-      // Dumped apart: the archive is replaced only by a complete one.
-      Path dumped = work.resolve(LinkPlan.DEFAULT_ARCHIVE);
-      Programs.Result dump = run(java, List.of(
-          "-Xshare:dump", "-XX:SharedClassListFile=" + list, "-XX:SharedArchiveFile=" + dumped),
-          guard, out, verbose, "archive");
-      String output = dump.out() + "\n" + dump.err();
-      if (dump.code() != 0 || !Files.isRegularFile(dumped)) {
-        return new Outcome(output, "the archive step failed: " + dump.lastLine(), false);
+      // Each archive is dumped beside itself and renamed over it only when all dumps are complete:
+      // a runtime never has half an archive.
+      StringBuilder output = new StringBuilder();
+      for (String name : new TreeSet<>(archives)) {
+        Path archive = server.resolve(name);
+        if (!Files.isRegularFile(archive)) {
+          continue;
+        }
+        Path next = server.resolve(name + ".trained");
+        dumped.put(next, archive);
+        List<String> dumpArgs = new ArrayList<>();
+        if (!name.equals(LinkPlan.DEFAULT_ARCHIVE)) {
+          dumpArgs.add("-XX:-UseCompressedOops");
+        }
+        dumpArgs.addAll(List.of(
+            "-Xshare:dump", "-XX:SharedClassListFile=" + list, "-XX:SharedArchiveFile=" + next));
+        Programs.Result dump = run(java, dumpArgs, guard, out, verbose, "archive");
+        output.append(dump.out()).append('\n').append(dump.err()).append('\n');
+        if (dump.code() != 0 || !Files.isRegularFile(next)) {
+          return new Outcome(
+              output.toString(), "the archive step failed for " + name + ": " + reason(dump), false);
+        }
       }
-      // A JVM writes its archives read-only, which Windows will not replace.
-      archive.toFile().setWritable(true);
-      Files.move(dumped, archive, StandardCopyOption.REPLACE_EXISTING);
-      return new Outcome(output, null, true);
+      for (Map.Entry<Path, Path> next : dumped.entrySet()) {
+        // A JVM writes its archives read-only, which Windows will not replace.
+        next.getValue().toFile().setWritable(true);
+        Files.move(
+            next.getKey(), next.getValue(), StandardCopyOption.REPLACE_EXISTING,
+            StandardCopyOption.ATOMIC_MOVE);
+      }
+      return new Outcome(output.toString(), null, true);
     } catch (IOException e) {
       return Outcome.kept(Refusal.reason(e));
+    } catch (Refusal e) {
+      // The training's programs did not start or did not end in time: jlink's archives stay.
+      if (Thread.currentThread().isInterrupted()) {
+        throw e;
+      }
+      guard.check();
+      return Outcome.kept(e.getMessage());
     } finally {
+      for (Path next : dumped.keySet()) {
+        next.toFile().setWritable(true);
+        Host.deleteQuietly(next);
+      }
       if (work != null) {
         Host.deleteTree(work);
       }
     }
+  }
+
+  /** Why a JVM failed: the first line of its errors (an exception's, not its last frame). */
+  private static String reason(Programs.Result result) {
+    return result.err().lines().map(String::strip).filter(l -> !l.isEmpty()).findFirst()
+        .map(Refusal::oneLine)
+        .orElseGet(result::lastLine);
   }
 
   private static Programs.Result run(
@@ -214,15 +272,22 @@ final class ArchiveTraining {
     return result;
   }
 
-  /** The jar or class directory this tool runs from, which holds the training classes. */
+  /**
+   * The jar or class directory this tool runs from, which holds the training classes; null when
+   * it is not a file of its own that a class path can name.
+   */
   private static Path ownCode() {
     CodeSource source = ArchiveTraining.class.getProtectionDomain().getCodeSource();
     if (source == null || source.getLocation() == null) {
       return null;
     }
     try {
-      Path path = Path.of(source.getLocation().toURI());
-      return Files.exists(path) ? path : null;
+      URI location = source.getLocation().toURI();
+      if (!"file".equals(location.getScheme())) {
+        return null;
+      }
+      Path path = Path.of(location);
+      return Files.exists(path) && !path.toString().contains(File.pathSeparator) ? path : null;
     } catch (URISyntaxException | IllegalArgumentException e) {
       return null;
     }

@@ -127,7 +127,9 @@ final class RuntimeLinker {
       }
       writeSizes(staging, sizes);
       guard.check();
-      Path entry = cache.place(staging, key);
+      // A runtime whose training failed is kept apart from its key, so that the next image
+      // links and trains again rather than reusing it.
+      Path entry = cache.place(staging, trained.problem() == null ? key : key + "-untrained");
       staging = null;
       return new Made(entry.resolve("runtime"), summary, notes);
     } catch (IOException e) {

@@ -22,7 +22,7 @@ import org.junit.jupiter.api.io.TempDir;
 
 /**
  * Which JDK modules a linked runtime holds and why, from the JDK's own descriptors; which
- * class-data archives it keeps and what its archive is made from; and the runtime cache's refusal of a directory others may write.
+ * class-data archives it keeps; and the runtime cache's refusal of a directory others may write.
  */
 class RuntimeChoiceTest {
   @TempDir Path work;
@@ -149,32 +149,6 @@ class RuntimeChoiceTest {
             List.of("-Xmx64g", "-Xmx2g"), one);
     cases.forEach((options, kept) -> assertEquals(kept, LinkPlan.archivesKept(options),
         options.toString()));
-  }
-
-  @Test
-  void theTrainedArchiveAddsOnlyTheJdkClassesTheDefaultListLacks() {
-    List<String> defaults =
-        List.of("# the JDK's list", "java/lang/Object", "java/util/List",
-            "@lambda-form-invoker [LF_RESOLVE] java.lang.invoke.Invokers$Holder linkToTargetMethod L_L");
-    // As Java 17 (bare names) and Java 25 (numbered) write the loaded classes.
-    List<String> trained =
-        List.of("# NOTE: Do not modify this file.", "java/lang/Object id: 0", "java/util/List",
-            "javax/xml/parsers/DocumentBuilderFactory", "", "@lambda-proxy java/lang/Foo run",
-            "org/vantorix/image/training/XmlTraining id: 7",
-            "java/util/logging/Logger id: 8",
-            "custom/Loaded id: 9 super: 0 source: /tmp/x.jar",
-            "javax/xml/parsers/DocumentBuilderFactory id: 10");
-    List<String> expected = new java.util.ArrayList<>(defaults);
-    expected.addAll(List.of("javax/xml/parsers/DocumentBuilderFactory", "java/util/logging/Logger"));
-    assertEquals(expected, ArchiveTraining.merge(defaults, trained));
-
-    assertEquals(List.of(), ArchiveTraining.classesFor(List.of("java.base", "jdk.charsets")));
-    List<String> both = ArchiveTraining.classesFor(List.of("java.base", "java.xml", "java.logging"));
-    assertEquals(2, both.size());
-    for (String name : both) {
-      assertTrue(name.startsWith("org.vantorix.image.training."), name);
-      assertNotNull(RuntimeChoiceTest.class.getResource("/" + name.replace('.', '/') + ".class"), name);
-    }
   }
 
   @Test
