@@ -113,6 +113,18 @@ def assemble(root, launcher, runtime, name="Demo", config=None, link_runtime=Tru
     return image
 
 
+def run(exe, args=(), **environment_values):
+    """Runs an image's launcher as a user would, without the variables that
+    change what a Java runtime does, and with its output captured."""
+    environment = dict(os.environ, LC_ALL="C.UTF-8", **environment_values)
+    for name in ("LD_LIBRARY_PATH", "JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS", "JDK_JAVA_OPTIONS", "CLASSPATH"):
+        environment.pop(name, None)
+    if os.environ.get("VX_E2E_SANITIZED"):
+        environment["ASAN_OPTIONS"] = "detect_leaks=0"
+    return subprocess.run([exe] + list(args), stdin=subprocess.DEVNULL, capture_output=True, env=environment,
+                          timeout=120)
+
+
 if __name__ == "__main__":
     # linux_image.py --find-runtime ARCH: prints the runtime directory (exit
     # code 0) or why there is none (exit code 1); the build asks this when
@@ -124,14 +136,3 @@ if __name__ == "__main__":
     print(found or why)
     sys.exit(0 if found else 1)
 
-
-def run(exe, args=(), **environment_values):
-    """Runs an image's launcher as a user would, without the variables that
-    change what a Java runtime does, and with its output captured."""
-    environment = dict(os.environ, LC_ALL="C.UTF-8", **environment_values)
-    for name in ("LD_LIBRARY_PATH", "JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS", "JDK_JAVA_OPTIONS", "CLASSPATH"):
-        environment.pop(name, None)
-    if os.environ.get("VX_E2E_SANITIZED"):
-        environment["ASAN_OPTIONS"] = "detect_leaks=0"
-    return subprocess.run([exe] + list(args), stdin=subprocess.DEVNULL, capture_output=True, env=environment,
-                          timeout=120)

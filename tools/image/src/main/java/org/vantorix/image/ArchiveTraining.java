@@ -25,7 +25,6 @@ import java.util.Set;
 import java.util.SortedMap;
 import java.util.TreeMap;
 import java.util.TreeSet;
-import java.util.stream.Stream;
 import org.vantorix.image.base.Guard;
 import org.vantorix.image.base.Host;
 import org.vantorix.image.base.Programs;
@@ -81,12 +80,17 @@ final class ArchiveTraining {
     return classes;
   }
 
+  /** The training classes of a plan: none for a runtime that gets no archive. */
+  private static List<String> classesFor(Plan.Linked linked) {
+    return linked.archive() ? classesFor(linked.modules()) : List.of();
+  }
+
   /**
    * What the training does, for the runtime cache's key: the classes run and their bytes, and
    * this class's own, so that a runtime trained by another version of either is not reused.
    */
   static String describe(Plan.Linked linked) {
-    List<String> classes = linked.archive() ? classesFor(linked.modules()) : List.of();
+    List<String> classes = classesFor(linked);
     if (classes.isEmpty()) {
       return "training=none";
     }
@@ -146,8 +150,7 @@ final class ArchiveTraining {
   /** Trains the archives of the runtime in {@code runtime}, which jlink has just made. */
   static Outcome train(
       Plan.Linked linked, Path runtime, Guard guard, PrintWriter out, boolean verbose) {
-    List<String> classes = linked.archive() ? classesFor(linked.modules()) : List.of();
-    return train(classes, linked.archives(), runtime, guard, out, verbose);
+    return train(classesFor(linked), linked.archives(), runtime, guard, out, verbose);
   }
 
   /**
@@ -210,7 +213,7 @@ final class ArchiveTraining {
         dumpArgs.addAll(List.of(
             "-Xshare:dump", "-XX:SharedClassListFile=" + list, "-XX:SharedArchiveFile=" + next));
         Programs.Result dump = run(java, dumpArgs, guard, out, verbose, "archive");
-        output.append(dump.out()).append('\n').append(dump.err()).append('\n');
+        output.append(dump.text()).append('\n');
         if (dump.code() != 0 || !Files.isRegularFile(next)) {
           return new Outcome(
               output.toString(), "the archive step failed for " + name + ": " + reason(dump), false);
@@ -264,10 +267,7 @@ final class ArchiveTraining {
     JVM_ENVIRONMENT.forEach(builder.environment()::remove);
     Programs.Result result = Programs.run(builder, guard, TIMEOUT, "the class-data " + step);
     if (verbose) {
-      Stream.of(result.out(), result.err())
-          .flatMap(String::lines)
-          .forEach(line -> out.println("vantorix-image: " + step + ": " + line));
-      out.flush();
+      result.show(out, "vantorix-image: " + step + ": ");
     }
     return result;
   }

@@ -155,15 +155,12 @@ final class RuntimeLinker {
     Programs.Result result = linked.jdk().runApart("jlink", args, guard);
     guard.check();
     if (verbose) {
-      Stream.of(result.out(), result.err())
-          .flatMap(String::lines)
-          .forEach(line -> out.println("vantorix-image: jlink: " + line));
-      out.flush();
+      result.show(out, "vantorix-image: jlink: ");
     }
     if (result.code() != 0) {
       throw Refusal.of("jlink failed: %s", result.lastLine());
     }
-    return result.out() + "\n" + result.err();
+    return result.text();
   }
 
   /** Gathers the classes that a class-data step names as not archived, some more than once. */

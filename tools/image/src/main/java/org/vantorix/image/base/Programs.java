@@ -1,6 +1,7 @@
 package org.vantorix.image.base;
 
 import java.io.IOException;
+import java.io.PrintWriter;
 import java.io.RandomAccessFile;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
@@ -8,6 +9,7 @@ import java.nio.file.Path;
 import java.time.Duration;
 import java.util.List;
 import java.util.concurrent.TimeUnit;
+import java.util.stream.Stream;
 
 /**
  * The one way the tool runs another program: the branding tool, the sign command, a JDK's tools
@@ -37,6 +39,17 @@ public final class Programs {
     /** Whether the program said anything at all. */
     public boolean silent() {
       return out.isBlank() && err.isBlank();
+    }
+
+    /** Both outputs, the standard output first, for searching. */
+    public String text() {
+      return out + "\n" + err;
+    }
+
+    /** Shows each line of both outputs after {@code prefix}, as --verbose does. */
+    public void show(PrintWriter to, String prefix) {
+      Stream.of(out, err).flatMap(String::lines).forEach(line -> to.println(prefix + line));
+      to.flush();
     }
   }
 
